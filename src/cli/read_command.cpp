@@ -14,6 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/checks.h"
 #include "cli/commands.h"
+#include "cli/host_lists.h"
 #include "cli/read_io.h"
 #include "cli/standard_output.h"
 #include "readers/separator.h"
@@ -27,17 +28,10 @@ namespace {
 struct ReadOptions {
   std::string dataFile, templateName, importType, id, moreInfo, output;
   SourceOptions source;
-  std::vector<std::string> jurisdictionFiles;
-  std::string categoryTypesFile, countryJurisdictionsFile, country;
+  HostLists lists;
   int year = 0;
   bool yearSet = false, batch = false, strict = false;
   int intlType = -1, intlParam = 0;
-};
-
-// A request refused before the read: the line to print and the exit status.
-struct Refusal {
-  int exitCode;
-  std::string text;
 };
 
 // The errors of an error document in one line, as a person reads them:
@@ -62,21 +56,6 @@ std::string FailureReason(ReadOutcome outcome, std::string_view text) {
   }
   const std::string message = ErrorMessages(text);
   return message.empty() ? std::string("the read returned an error document") : message;
-}
-
-// The text of a settings file as a host would set it: without the line end(s)
-// an editor leaves at its end. False when the file cannot be read.
-bool ReadSettingFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
-  // A byte order mark is how an editor saved the file, not part of the list
-  // a host would send (whose first word names its kind).
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return true;
 }
 
 // Whether the two paths name one file (by any name, a link's included).
@@ -121,29 +100,6 @@ void AddRequestOptions(CLI::App& cmd, ReadOptions& o) {
                "written.");
 }
 
-// The host's settings a jurisdiction or TAXRATE read needs.
-void AddSettingOptions(CLI::App& cmd, ReadOptions& o) {
-  cmd.add_option("--jurisdictions", o.jurisdictionFiles,
-                 "A jurisdiction list file (\"state,...\", \"logic,...\", \"ti,...\" or \"prov,...\"); repeatable.")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->check(ReadableFile());
-  cmd.add_option("--category-types", o.categoryTypesFile, "A file holding the comma-separated category types.")
-      ->check(ReadableFile());
-  cmd.add_option("--country-jurisdictions", o.countryJurisdictionsFile,
-                 "A file holding the country's jurisdictions as XML.")
-      ->check(ReadableFile());
-  cmd.add_option("--country", o.country, "The country of operation: ID,ABBREV,NAME.")
-      ->check(CLI::Validator(
-          [](const std::string& value) -> std::string {
-            const auto first = value.find(',');
-            if (first == std::string::npos || value.find(',', first + 1) == std::string::npos)
-              return "--country takes ID,ABBREV,NAME (not \"" + value + "\")";
-            return {};
-          },
-          "ID,ABBREV,NAME"));
-}
-
 // ---- The steps of a read ---------------------------------------------------------
 
 // What the engine cannot know a person meant, refused before the read.
@@ -172,36 +128,6 @@ std::optional<Refusal> CheckTemplate(const ReadOptions& o, const TemplateStore& 
   return std::nullopt;
 }
 
-// The host's settings, each file's text as the host would send it.
-std::optional<Refusal> ApplySettings(const ReadOptions& o, CxmlWrapper& service) {
-  if (o.batch) service.SetBatchIndicator(1);
-  if (o.yearSet) service.SetCurrentYear(static_cast<int16_t>(o.year));
-  std::vector<std::pair<std::string, Status (CxmlWrapper::*)(std::string_view)>> settings;
-  for (const std::string& file : o.jurisdictionFiles)
-    settings.emplace_back(file, &CxmlWrapper::FillJurisdictionCaptions);
-  if (!o.categoryTypesFile.empty()) settings.emplace_back(o.categoryTypesFile, &CxmlWrapper::PutCategoryTypes);
-  if (!o.countryJurisdictionsFile.empty())
-    settings.emplace_back(o.countryJurisdictionsFile, &CxmlWrapper::SetCountryJurisdictions);
-  for (const auto& [file, set] : settings) {
-    std::string text;
-    if (!ReadSettingFile(file, text)) return Refusal{1, "cannot read " + file};
-    // The engine reads on past a country list that does not parse, without
-    // the identifiers the list was given for: refused here, the user knows.
-    if (set == &CxmlWrapper::SetCountryJurisdictions) {
-      if (auto problem = XmlProblem(text))
-        return Refusal{2, "--country-jurisdictions: " + file + " is not an XML document (" + *problem + ")"};
-    }
-    (void)(service.*set)(text);
-  }
-  if (!o.country.empty()) {
-    const auto first = o.country.find(',');
-    const auto second = o.country.find(',', first + 1);
-    service.SetCountryOfOperation(o.country.substr(0, first), o.country.substr(first + 1, second - first - 1),
-                                  o.country.substr(second + 1));
-  }
-  return std::nullopt;
-}
-
 ReadRequest MakeRequest(const ReadOptions& o) {
   ReadRequest request = TemplateReadRequest(o.dataFile, o.templateName, o.importType, o.id, o.moreInfo, o.intlType);
   ApplySourceOptions(o.source, request);
@@ -226,6 +152,20 @@ ReadHooks MakeHooks(ProgressBar& bar, UserInterface& ui) {
     ui.ShowMessage(caption, text, MessageIcon::Information);
   };
   return hooks;
+}
+
+// Values the host's jurisdiction lists had no entry for, or a list not
+// given at all: either way their elements are empty.
+std::string UnfoundJurisdictionsSaid(const UnfoundJurisdictions& u, const std::string& shown) {
+  const std::size_t others = u.values - 1;
+  const std::string alike = std::to_string(others) + " more value" + (others == 1 ? "" : "s") + " alike";
+  const std::string list = "\"" + u.list + "\" jurisdiction list";
+  const std::string said = "line " + std::to_string(u.firstLine) + " of " + shown + " holds \"" + u.first + "\"";
+  if (u.noList)
+    return said + ", but no " + list + " was given to look it up in, so its " + u.element + " element is empty" +
+           (others == 0 ? std::string() : " (" + alike + ")") + ": give the host's list with --jurisdictions FILE";
+  return said + ", which the " + list + " does not name, so its " + u.element + " element is empty (" +
+         (others == 0 ? std::string() : alike + "; ") + "zephrinimport review lists every such value)";
 }
 
 // Warns of what the read took as its format says, though the file's maker
@@ -271,6 +211,7 @@ void WarnOfWhatWasRead(const ReadResult& read, const std::string& shown) {
   if (read.endMarkMissing)
     Refuse("warning: " + shown + " ends without the end-of-data mark (EOD) that closes a DIF file: it may have "
            "been cut short, and rows after the last one read are missing");
+  if (read.unfoundJurisdictions.values != 0) Refuse("warning: " + UnfoundJurisdictionsSaid(read.unfoundJurisdictions, shown));
   if (read.valueBeyondHeaderLine != 0)
     Refuse("warning: line " + std::to_string(read.valueBeyondHeaderLine) + " of " + shown +
            " holds a value past the last column its header row names, which is not read (a comma inside an "
@@ -282,7 +223,7 @@ int Report(const ReadOptions& o, const ReadResult& read, const std::string& read
   const std::string reason = FailureReason(read.outcome, read.text.view());
   if (!reason.empty()) {
     Refuse("the read failed: " + reason);
-    if (IsJurisdictionHostCode(o.importType) && o.jurisdictionFiles.empty())
+    if (IsJurisdictionHostCode(o.importType) && o.lists.jurisdictionFiles.empty())
       Refuse("a jurisdiction read needs the host's jurisdiction lists: give them with --jurisdictions FILE "
              "(as many as needed)");
     return 1;
@@ -309,7 +250,9 @@ int RunRead(ReadOptions& o) {
   std::string info;
   service.GetTemplateInfo(info);  // establishes the template store, as a host does first
   if (auto refusal = CheckTemplate(o, service.store())) return Refused(*refusal);
-  if (auto refusal = ApplySettings(o, service)) return Refused(*refusal);
+  if (o.batch) service.SetBatchIndicator(1);
+  if (o.yearSet) service.SetCurrentYear(static_cast<int16_t>(o.year));
+  if (auto refusal = ApplyHostLists(o.lists, service)) return Refused(*refusal);
   ReadRequest request = MakeRequest(o);
   InputCopy copy;
   if (auto refusal = TakeInput(o, copy, request)) return Refused(*refusal);
@@ -332,7 +275,7 @@ void RegisterReadCommand(CLI::App& app, int& exitCode) {
   auto opts = std::make_shared<ReadOptions>();
   auto* cmd = app.add_subcommand("read", "Imports DATAFILE through a template and prints the XML text.");
   AddRequestOptions(*cmd, *opts);
-  AddSettingOptions(*cmd, *opts);
+  AddHostListOptions(*cmd, opts->lists);
   cmd->footer("zephrinimport types lists the import type codes and the templates they take. Built-in "
               "templates (no store needed): CATEGORY, TICATEGORY, CURFEDTI, AMT, M3CODE, TIMAP, CTDGRP, CTDMAP, "
               "PAAMAP, PK1MAP, and the jurisdiction codes.");

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue.h"
 #include "cli/checks.h"
 #include "cli/commands.h"
+#include "cli/host_lists.h"
 #include "cli/read_io.h"
 #include "cli/standard_output.h"
 #include "platform/text.h"
@@ -20,6 +21,7 @@ namespace {
 struct ReviewOptions {
   std::string dataFile, templateName, importType, id, moreInfo;
   SourceOptions source;
+  HostLists lists;
   int intlType = -1;
   bool json = false;
 };
@@ -89,6 +91,10 @@ int RunReview(const ReviewOptions& o) {
   service.GetTemplateInfo(info);  // establishes the template store, as a host does first
   if (auto refusal = CheckReview(o, service.store())) {
     Refuse(*refusal);
+    return 2;
+  }
+  if (auto refusal = ApplyHostLists(o.lists, service)) {
+    Refuse(refusal->text);
     return 2;
   }
   ReadRequest request = TemplateReadRequest(o.dataFile, o.templateName, o.importType, o.id, o.moreInfo, o.intlType);
@@ -167,6 +173,7 @@ void RegisterReviewCommands(CLI::App& app, int& exitCode) {
       ->check(WholeNumber(0, 99, "international kind"));
   AddSourceOptions(*cmd, review->source);
   cmd->add_flag("--json", review->json, "Print the review as JSON, as the host protocol answers it.");
+  AddHostListOptions(*cmd, review->lists);
   cmd->callback([review, &exitCode]() { exitCode = RunReview(*review); });
 
   auto suggest = std::make_shared<ReviewOptions>();

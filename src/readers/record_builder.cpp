@@ -327,6 +327,21 @@ void RecordBuilder::Observe(const PlanItem& item, std::string_view field) {
                           static_cast<long>(m_line) + 1, item.rule == ValueRule::kSignedAmount && m_amountRead);
 }
 
+void RecordBuilder::NoteUnfound(const PlanItem& item, std::string_view field, std::string_view list, bool noList) {
+  const long line = static_cast<long>(m_line) + 1;
+  const std::string_view shown = StripQuotes(Printable(field));
+  UnfoundJurisdictions& u = m_unfound;
+  if (u.values++ == 0) {
+    u.firstLine = line;
+    u.first.assign(shown);
+    u.element = item.element.name;
+    u.list.assign(list);
+    u.noList = noList;
+  }
+  if (m_hooks.observer)
+    m_hooks.observer->NotFound(static_cast<std::size_t>(&item - m_plan.items.data()), shown, line, list, noList);
+}
+
 std::string_view RecordBuilder::Printable(std::string_view field) {
   if (m_plan.keepAllCharacters || std::none_of(field.begin(), field.end(), OutsidePrintable)) return field;
   m_scratch.assign(field);
@@ -412,6 +427,7 @@ ReadResult RecordBuilder::Finish(int templateColumns) {
   result.endMarkMissing = m_endMarkMissing;
   result.splitAmounts = m_splitAmounts.Finish(m_headerFields);
   result.uncomputedFormulas = std::move(m_formulas);
+  result.unfoundJurisdictions = std::move(m_unfound);
   result.itemsPlaced = static_cast<std::size_t>(std::count_if(
       m_plan.items.begin(), m_plan.items.end(), [](const PlanItem& item) { return item.field.placed(); }));
   result.fromWorkbook = m_plan.workbook != WorkbookKind::kNone;
@@ -491,13 +507,23 @@ void RecordBuilder::FieldWithRule(const PlanItem& item, std::string_view field, 
   std::string value = EscapeXmlText(StripQuotes(Printable(field)));
   std::string kept;
   const JurisdictionTables& jur = *m_plan.jurisdictions;
+  // A lookup in one of the host's lists: the list's kind, and whether the
+  // host gave it at all.
+  std::string_view list;
+  bool noList = false;
   switch (rule) {
     case ValueRule::kJurIndexPadded:
-    case ValueRule::kTaxExpPostal: value = jur.FindJurIndex(value + "000000"); break;
+    case ValueRule::kTaxExpPostal:
+      value = jur.FindJurIndex(value + "000000");
+      list = "state";
+      noList = jur.index.empty();
+      break;
     case ValueRule::kTaxPayPostal:
     case ValueRule::kTaxPayPostalRetType:
       kept = value;
       value = jur.FindJurIndex(value);
+      list = "ti";
+      noList = jur.index.empty();
       break;
     case ValueRule::kPadAdj:
       if (value.size() < 4) value.insert(0, 4 - value.size(), '0');
@@ -507,12 +533,19 @@ void RecordBuilder::FieldWithRule(const PlanItem& item, std::string_view field, 
         m_doc.SetDataNodeAttribute("JurName", m_heldJurName);
         std::string id = CountryId(m_heldJurName, value);
         value = id.empty() ? jur.FindJurID(value) : std::move(id);
+        list = "prov";
+        noList = jur.province.empty() && !m_country;
         break;
       }
       [[fallthrough]];
-    case ValueRule::kTaxRateJur: value = jur.FindJurID(value); break;
+    case ValueRule::kTaxRateJur:
+      value = jur.FindJurID(value);
+      list = "prov";
+      noList = jur.province.empty();
+      break;
     default: break;
   }
+  if (!list.empty() && value.empty()) NoteUnfound(item, field, list, noList);
   m_doc.WriteDataNode(value, xml::kText);
   if (rule == ValueRule::kTaxPayPostalRetType) m_doc.SetDataNodeAttribute("RetType", jur.FindTIJurCode(kept));
   if (rule == ValueRule::kTaxPayPostal || rule == ValueRule::kTaxPayPostalRetType || rule == ValueRule::kTaxExpPostal)

@@ -190,6 +190,7 @@ class RecordBuilder {
   std::unique_ptr<CountryList> m_country;
   void LoadCountryList();
   std::string CountryId(std::string_view name, std::string_view abbrev) const;
+  void NoteUnfound(const PlanItem& item, std::string_view field, std::string_view list, bool noList);
 
   // The items with a credit column, and the texts of their cells in the row.
   struct CreditItem {
@@ -214,6 +215,7 @@ class RecordBuilder {
   long m_tabLine = 0;             // the first fixed-width line with a tab
   bool m_endMarkMissing = false;  // the data ended without its format's end mark
   UncomputedFormulas m_formulas;  // the source's cells of a formula without its result
+  UnfoundJurisdictions m_unfound;  // values the host's jurisdiction lists have no entry for
   std::size_t m_values = 0;
   bool m_estimated = false;
   ProgressTicker m_progress;

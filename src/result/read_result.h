@@ -76,6 +76,18 @@ struct UncomputedFormulas {
   }
 };
 
+// Values the read looked up in the host's jurisdiction lists (a tax rate's
+// jurisdiction, a postal code) and found no entry for: their elements are
+// empty. How many, the first one, and whether the list was there at all.
+struct UnfoundJurisdictions {
+  std::size_t values = 0;
+  long firstLine = 0;    // from 1
+  std::string first;     // the value as the file holds it
+  std::string element;   // the element it left empty
+  std::string list;      // the kind of list looked in: "prov", "state" or "ti"
+  bool noList = false;   // that list was not given (it has no entry at all)
+};
+
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::kEmpty;
   // The text (UTF-8). A document streamed to a sink went there whole, and
@@ -122,6 +134,7 @@ struct ReadResult {
   // The lines whose amounts thousands commas split (a comma-separated file's).
   SplitAmounts splitAmounts;
   UncomputedFormulas uncomputedFormulas;
+  UnfoundJurisdictions unfoundJurisdictions;
   // The document's text was written as the inside of a JSON string (the
   // read was asked for that; see ReadHooks::jsonString).
   bool jsonString = false;
@@ -152,6 +165,10 @@ class RecordObserver {
   // The row on `line` holds what its reader takes otherwise than a person
   // may mean (told after the row's values).
   virtual void Noted(long line, LineNote what) {}
+  // A value of the plan's item `item`, on `line`, that the host's `list`
+  // of jurisdictions ("prov", "state", "ti") has no entry for (`noList`: that
+  // list was not given): its element is empty.
+  virtual void NotFound(std::size_t item, std::string_view value, long line, std::string_view list, bool noList) {}
 };
 
 // What a read may ask of the front end. Every member may be left empty.

@@ -206,6 +206,18 @@ void ImportReview::Noted(long line, LineNote what) {
   else Add(std::move(f));
 }
 
+// A value the host's jurisdiction list has no entry for leaves its element
+// empty: the record is read, but the host learns nothing of where it goes.
+void ImportReview::NotFound(std::size_t item, std::string_view value, long line, std::string_view list,
+                            bool noList) {
+  if (item >= m_columns.size()) return;
+  const std::string shown = AnsiToUtf8(value);
+  const std::string named = "\"" + std::string(list) + "\" jurisdiction list";
+  m_open.findings.push_back({line, m_columns[item].name, shown, "unknown-jurisdiction",
+                             noList ? "no " + named + " was given to look " + Quoted(shown) + " up in, so the element is empty"
+                                    : Quoted(shown) + " is not in the " + named + ", so the element is empty"});
+}
+
 void ImportReview::Value(std::size_t item, std::string_view value, long line, bool readAsAmount) {
   if (item >= m_columns.size()) return;
   Column& c = m_columns[item];

@@ -102,6 +102,7 @@ class ImportReview : public RecordObserver {
   void Record(long line) override;
   void Value(std::size_t item, std::string_view value, long line, bool amount) override;
   void Noted(long line, LineNote what) override;
+  void NotFound(std::size_t item, std::string_view value, long line, std::string_view list, bool noList) override;
 
   // The report once the read has ended with `read` (its failure, when it
   // failed, becomes a finding).

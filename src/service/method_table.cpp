@@ -273,7 +273,9 @@ const MethodInfo kMethods[] = {
                     "without its end-of-data mark, so that it may have been cut short (cut-short), a tab in a fixed-width "
                     "line, which counts as one column (tab), a byte that is not UTF-8 in a file of UTF-8 letters, which is "
                     "then read as Windows-1252 (not-utf8), a Ctrl-Z that ends the text with more text after it "
-                    "(ctrl-z), a file named .xls that holds text, read as fixed-width text (not-a-workbook), and the "
+                    "(ctrl-z), a file named .xls that holds text, read as fixed-width text (not-a-workbook), a tax "
+                    "rate's jurisdiction or a postal code that the host's jurisdiction list does not name, or a list "
+                    "not given, which leaves its element empty (unknown-jurisdiction), and the "
                     "read's own failure "
                     "(read-error; a jurisdiction read, whose values the review does not check, is one too). At most 1,000 findings are listed; moreFindings counts the rest. Each amount item "
                     "gets its count and exact sums. Nothing is written.",

@@ -267,7 +267,10 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
   WriteFile(dir.file("import.ini"), ReadFile(dir.file("import.ini")) +
                                         "[Import:LOW]\nInfo=COA\nAccount_Number=0 100 0\nAccount_Caption=1 100 0\n"
                                         "[Import:WIDE]\nInfo=COA\nAccount_Number=20 2 0\nAccount_Caption=21 2 0\n"
-                                        "[Import:NONE]\nInfo=COA\nAccount_Number=0 0 0\n");
+                                        "[Import:NONE]\nInfo=COA\nAccount_Number=0 0 0\n"
+                                        "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n");
+  // Tax rates of a province the host's list names, one it misspells, one more.
+  WriteFile(dir.file("rates.csv"), "Jurisdiction,Rate\nOntario,0.05\nOntrio,0.07\nQuebek,0.09\n");
   const std::string warning = "zephrinimport: warning: no value was read from ";
   const std::string jur = " -t AABAL --type AABAL --jurisdictions jurisdiction/states.txt --category-types "
                           "jurisdiction/category_types.txt";
@@ -406,6 +409,19 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
        "</Error>\n",
        "zephrinimport: the read failed: A jurisdiction file is read as comma-separated text or DIF, not as "
        "fixed-width text.\n"},
+      // A jurisdiction the host's list does not name, or no list at all, leaves its element empty.
+      {"read rates.csv -t TR --type TAXRATE --id 1 --jurisdictions jurisdiction/provinces.txt", 0,
+       "<TAXRATE OBJID=\"1\"><RATE Line=\"1\"><Jurisdiction>10</Jurisdiction><Current_EOY_Rate>0.05</Current_EOY_Rate>"
+       "</RATE><RATE Line=\"2\"><Jurisdiction/><Current_EOY_Rate>0.07</Current_EOY_Rate></RATE><RATE Line=\"3\">"
+       "<Jurisdiction/><Current_EOY_Rate>0.09</Current_EOY_Rate></RATE><TMPLT><Jurisdiction/><Current_EOY_Rate/>"
+       "</TMPLT></TAXRATE>\n",
+       "zephrinimport: warning: line 3 of rates.csv holds \"Ontrio\", which the \"prov\" jurisdiction list does not "
+       "name, so its Jurisdiction element is empty (1 more value alike; zephrinimport review lists every such "
+       "value)\n"},
+      {"read rates.csv -t TR --type TAXRATE --id 1 -o out.xml", 0, "",
+       "zephrinimport: warning: line 2 of rates.csv holds \"Ontario\", but no \"prov\" jurisdiction list was given "
+       "to look it up in, so its Jurisdiction element is empty (2 more values alike): give the host's list with "
+       "--jurisdictions FILE\n"},
       // Values in each reader: no word.
       {"read chart.csv -t CHART --type FCOA --strict -o out.xml", 0, "", ""},
       {"read chart.csv -t CHART --type FCOA --format fixed --strict -o out.xml", 0, "", ""},

@@ -1,5 +1,6 @@
 // zephrinimport review and suggest: their tables, JSON and exit status.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,40 @@ TEST_F(ReviewCommand, TakesTheReadersOptions) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
     if (!c.out.empty()) EXPECT_EQ(r.out, c.out) << c.args;
     else EXPECT_NE(r.out.find("\"records\": 4,"), std::string::npos) << r.out;
+  }
+}
+
+// A jurisdiction the host's list does not name leaves its element empty:
+// each such value is a finding, and without the list every one is.
+TEST_F(ReviewCommand, JurisdictionsTheListDoesNotNameAreFindings) {
+  std::ofstream(dir.file("import.ini"), std::ios::app)
+      << "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n";
+  std::ofstream(dir.file("tr.csv")) << "Jurisdiction,Rate\nOntario,0.05\nOntrio,0.07\n";
+  const std::string head = "records: 2\n\nline  code                  item          value    message\n";
+  struct Case {
+    std::string args;
+    std::string out;
+  } cases[] = {
+      {"review tr.csv -t TR --type TAXRATE --jurisdictions jurisdiction/provinces.txt",
+       "records: 2\n\nline  code                  item          value   message\n"
+       "   3  unknown-jurisdiction  Jurisdiction  Ontrio  \"Ontrio\" is not in the \"prov\" jurisdiction list, so the "
+       "element is empty\n"},
+      {"review tr.csv -t TR --type TAXRATE",
+       head + "   2  unknown-jurisdiction  Jurisdiction  Ontario  no \"prov\" jurisdiction list was given to look "
+              "\"Ontario\" up in, so the element is empty\n"
+              "   3  unknown-jurisdiction  Jurisdiction  Ontrio   no \"prov\" jurisdiction list was given to look "
+              "\"Ontrio\" up in, so the element is empty\n"},
+      {"review tr.csv -t TR --type TAXRATE --jurisdictions missing.txt", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Cli(c.args);
+    if (c.out.empty()) {
+      EXPECT_EQ(r.exitCode, 2) << c.args;
+      EXPECT_NE(r.out.find("--jurisdictions: "), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
   }
 }
 
