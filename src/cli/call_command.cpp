@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/checks.h"
 #include "cli/commands.h"
 #include "cli/standard_output.h"
 #include "server/web_server.h"
@@ -51,6 +52,10 @@ void RegisterCallCommand(CLI::App& app, int& exitCode) {
         out.Write("\n");
         FlushOut();
       }
+      // The host's files go where its store does: a temporary folder that
+      // stands in for the chosen one is told once, as every command tells it.
+      WarnOfPassedOverFolder(service.folderFound());
+      WarnOfPassedOverFolder(service.store());
     }
     exitCode = 0;
   });

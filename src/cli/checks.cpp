@@ -1,5 +1,7 @@
 #include "cli/checks.h"
 
+#include "platform/writable_folder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,17 +105,32 @@ std::optional<std::string> IntlKindWithoutIntl(std::string_view code, int intlTy
          " reads no international kind";
 }
 
-void WarnOfPassedOverFolder(const TemplateStore& store) {
-  // Once for each store a temporary folder holds: a server whose folder
-  // turns unwritable later says so again.
+namespace {
+
+// Once for each folder a temporary one stands in for (a server whose folder
+// turns unwritable later says so then), whether its store or another file
+// method found it so.
+void WarnOfPassedOver(const std::string& passedOver, const std::string& reason, const std::string& used,
+                      const char* cannot) {
   static std::string warned;
-  if (store.passedOver().empty() || warned == store.path()) return;
-  warned = store.path();
+  if (passedOver.empty() || warned == passedOver) return;
+  warned = passedOver;
   std::fprintf(stderr,
-               "zephrinimport: warning: the folder %s cannot hold the template store (%s); the store used is %s, "
-               "in a temporary folder the system may clear (ZEPHRINIMPORT_HOME chooses the folder)\n",
-               ShownOnTerminal(store.passedOver()).c_str(), store.passedOverReason().c_str(),
-               ShownOnTerminal(store.path()).c_str());
+               "zephrinimport: warning: the folder %s cannot hold %s (%s); %s, in a temporary folder the system may "
+               "clear (ZEPHRINIMPORT_HOME chooses the folder)\n",
+               ShownOnTerminal(passedOver).c_str(), cannot, reason.c_str(), ShownOnTerminal(used).c_str());
+}
+
+}  // namespace
+
+void WarnOfPassedOverFolder(const TemplateStore& store) {
+  WarnOfPassedOver(store.passedOver(), store.passedOverReason(), "the store used is " + store.path(),
+                   "the template store");
+}
+
+void WarnOfPassedOverFolder(const WriteableFolder& folder) {
+  WarnOfPassedOver(folder.passedOver, folder.passedOverReason, "the files go to " + folder.path,
+                   "the host's files");
 }
 
 std::optional<std::string> ShadowedStore(const TemplateStore& store) {

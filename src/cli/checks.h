@@ -13,6 +13,7 @@
 
 namespace zephrin {
 class TemplateStore;
+struct WriteableFolder;
 }
 
 namespace zephrin::cli {
@@ -40,6 +41,7 @@ std::optional<std::string> IntlKindWithoutIntl(std::string_view code, int intlTy
 // cannot be written, say), says so on standard error, once for each such
 // store: the templates saved there may be cleared with the temporary folder.
 void WarnOfPassedOverFolder(const TemplateStore& store);
+void WarnOfPassedOverFolder(const WriteableFolder& folder);
 
 // When the folder passed over holds a template store of its own (a store
 // the user keeps in a folder that cannot be written now), the refusal that

@@ -125,9 +125,10 @@ void FileServices::MessageBox(std::string_view text, std::string_view caption, M
 }
 
 Status FileServices::GetWriteableFolderPath(std::string& pLocalLowLocation) {
-  const Expected<WriteableFolder> folder = FindWriteableFolder(*m_ui);
+  Expected<WriteableFolder> folder = FindWriteableFolder(*m_ui);
   if (!folder) return kFalse;
   pLocalLowLocation = folder->path;
+  m_folderFound = std::move(*folder);
   return kOk;
 }
 
@@ -206,9 +207,13 @@ Status FileServices::CreateOutputFile(std::string_view pOutputFileName, int32_t&
     next = static_cast<int>(files.outputs.size()) + 1;
     Expected<UniqueFd> fd = OpenForWriting(*this, "CreateOutputFile", pOutputFileName);
     if (fd) {
-      FileTable::OutputFile& entry = files.outputs.emplace_back();
-      entry.upperName = UpperAscii(pOutputFileName);
-      entry.file.emplace(std::move(*fd));
+      // The file was emptied anew: the entries of the name still open write
+      // through the new descriptor, so that each line goes in once.
+      auto file = std::make_shared<TextFile>(std::move(*fd));
+      const std::string upper = UpperAscii(pOutputFileName);
+      for (FileTable::OutputFile& open : files.outputs)
+        if (open.upperName == upper && open.file) open.file = file;
+      files.outputs.push_back({upper, std::move(file)});
       CreateSucceeded = 1;
     } else {
       TellOpenFailure(*m_ui, "output", pOutputFileName, "", MessageIcon::Warning);
@@ -228,10 +233,13 @@ Status FileServices::WriteOutputLine(std::string_view pOutputFileName, std::stri
   FileTable& files = m_files;
   const std::string upper = UpperAscii(pOutputFileName);
   // Every entry of the name gets the line: a name created twice in lower
-  // case writes to both files.
+  // case has two, which share one file, written once.
+  const TextFile* written = nullptr;
   for (FileTable::OutputFile& entry : files.outputs) {
     if (entry.upperName != upper) continue;
     if (entry.file && entry.file->isOpen()) {
+      if (entry.file.get() == written) continue;
+      written = entry.file.get();
       WriteSucceeded = entry.file->Write(pOutputLine, true, files.scratch).ok() ? 1 : 0;
     } else {
       m_trace.Line("WriteOutputLine: file handle NULL, file already closed");
@@ -247,21 +255,25 @@ Status FileServices::CloseOutputFile(std::string_view pOutputFileName, std::opti
   if (pOutputFileName.empty()) return kOk;
   FileTable& files = m_files;
   const std::string upper = UpperAscii(pOutputFileName);
+  // The last entry of the name counts; when it is closed already, the last
+  // one still open does, so that a name created twice can be closed whole.
   FileTable::OutputFile* last = nullptr;
+  FileTable::OutputFile* lastOpen = nullptr;
   for (std::size_t i = 0; i < files.outputs.size(); ++i) {
     if (files.outputs[i].upperName != upper) continue;
     m_trace.Format("CloseOutputFile: found=%d", static_cast<int>(i) + 1);
     last = &files.outputs[i];
+    if (last->file) lastOpen = last;
   }
   if (!last) {
     m_trace.Format("CloseOutputFile: filename %s not found, cannot close", PrintablePath(pOutputFileName).c_str());
     return kOk;
   }
+  if (lastOpen) last = lastOpen;
   bool ok = true;
-  if (last->file) {
-    ok = last->file->Close().ok();
-    last->file.reset();
-  }
+  // A file another entry shares stays open for it.
+  if (last->file && last->file.use_count() == 1) ok = last->file->Close().ok();
+  last->file.reset();
   if (!ok) m_trace.Line("CloseOutputFile: the output file could not be written completely");
   CloseSucceeded = ok ? 1 : 0;
   return kOk;

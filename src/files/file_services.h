@@ -17,6 +17,7 @@
 #include "platform/status.h"
 #include "platform/trace.h"
 #include "platform/user_interface.h"
+#include "platform/writable_folder.h"
 
 namespace zephrin {
 
@@ -53,9 +54,12 @@ class TextFile {
 // open when the table is destroyed are flushed and closed.
 class FileTable {
  public:
+  // A name created again while open (in another case, which does not match
+  // it as written) gets an entry of its own that shares the one file: each
+  // line reaches the file once, and one descriptor serves every entry.
   struct OutputFile {
-    std::string upperName;           // the name as created, ASCII upper-cased
-    std::optional<TextFile> file;    // empty once closed; the entry stays
+    std::string upperName;            // the name as created, ASCII upper-cased
+    std::shared_ptr<TextFile> file;   // empty once closed; the entry stays
   };
 
   std::optional<TextFile> exportFile;
@@ -79,6 +83,9 @@ class FileServices {
   void SetUserInterface(UserInterface& ui) { m_ui = &ui; }
 
   Status GetWriteableFolderPath(std::string& pLocalLowLocation);
+  // The writable folder as the file methods last found it (empty before
+  // any did): a front end tells its user when a temporary folder stood in.
+  const WriteableFolder& folderFound() const { return m_folderFound; }
 
   Status CreateExportFile(std::string_view pExportFileName, int32_t& CreateSucceeded);
   Status ExportWriteLine(std::string_view pExportLine, int32_t& WriteSucceeded);
@@ -107,6 +114,7 @@ class FileServices {
 
  private:
   friend Expected<PathTarget> ResolveHostPath(FileServices&, std::string_view, std::string_view, HostPathUse);
+  WriteableFolder m_folderFound;
   void RememberPickedPath(std::string_view path);
   // Closes the export file if one is open, and forgets it.
   void ForgetExportFile();

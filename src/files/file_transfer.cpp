@@ -30,10 +30,12 @@ Expected<PathTarget> ResolveFolderName(FileServices& service, std::string_view m
                             PrintablePath(name).c_str(), reason.c_str());
     return Refusal(reason);
   };
-  if (Done fit = CheckRelativeName(name); !fit) return refuse(fit.error().message);
+  const Expected<std::string_view> inside = InsideFolder(name, writable);
+  if (!inside) return refuse(inside.error().message);
+  if (Done fit = CheckRelativeName(*inside); !fit) return refuse(fit.error().message);
   Expected<UniqueFd> root = OpenFolder(writable);
   if (!root) return root.TakeError();
-  Expected<PathTarget> target = ResolveBeneath(root->get(), name);
+  Expected<PathTarget> target = ResolveBeneath(root->get(), *inside);
   if (!target) {
     if (IsRefusal(target.error())) return refuse(target.error().message);
     return target;
@@ -90,7 +92,9 @@ Status FileServices::CreateFolder(std::string_view pFolderName, std::string& pLo
   }
   pLocalLowLocation = writable;
   if (pLocalLowLocation.empty() || pLocalLowLocation.back() != '/') pLocalLowLocation.push_back('/');
-  pLocalLowLocation.append(pFolderName);
+  // A name given as an absolute path inside the folder comes back as given.
+  const Expected<std::string_view> inside = InsideFolder(pFolderName, writable);
+  pLocalLowLocation.append(inside ? *inside : pFolderName);
   return kOk;
 }
 
@@ -110,6 +114,17 @@ Status FileServices::DeleteFolder(std::string_view pFolderName) {
   // the work.
   const Expected<std::vector<std::string>> files = FilesIn(dir.get());
   if (!files) return kOk;
+  // The store may live here under another name (the writable folder's
+  // "import.ini" a link to it): the users' templates are never deleted with
+  // a folder, and nothing of the folder is, so that the call fails whole.
+  if (!m_store.located()) m_locateStore();
+  for (const std::string& name : *files) {
+    if (m_store.located() && IsStoreEntry(dirfd(dir.get()), name, false, m_store.path())) {
+      m_trace.Format("DeleteFolder: refused folder name %s: it holds the template store",
+                     PrintablePath(pFolderName).c_str());
+      return kFalse;
+    }
+  }
   // A read-only file needs no change of mode first: removing an entry is a
   // right of its folder, not of the file.
   for (const std::string& name : *files) {

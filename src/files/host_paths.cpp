@@ -64,13 +64,9 @@ Expected<PathTarget> ResolveHostPath(FileServices& service, std::string_view met
   if (service.GetWriteableFolderPath(folder) != kOk || folder.empty()) {
     return Refuse(service, method, path, "there is no writable folder");
   }
-  std::string_view relative = path;
-  if (path.starts_with('/')) {
-    std::string prefix = folder;
-    if (prefix.back() != '/') prefix.push_back('/');
-    if (!path.starts_with(prefix)) return Refuse(service, method, path, "it is outside the writable folder");
-    relative.remove_prefix(prefix.size());
-  }
+  const Expected<std::string_view> inside = InsideFolder(path, folder);
+  if (!inside) return Refuse(service, method, path, inside.error().message);
+  const std::string_view relative = *inside;
   if (Done fit = CheckRelativeName(relative); !fit) return Refuse(service, method, path, fit.error().message);
 
   const Expected<UniqueFd> root = OpenFolder(folder);

@@ -33,6 +33,14 @@ Error FolderFailure(std::string_view shown, int err) {
 
 }  // namespace
 
+Expected<std::string_view> InsideFolder(std::string_view path, std::string_view folder) {
+  if (!path.starts_with('/')) return path;
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.size() > 1 && path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/')
+    return path.substr(folder.size() + 1);
+  return Refusal("it is outside the writable folder");
+}
+
 Done CheckRelativeName(std::string_view name) {
   if (name.empty()) return Refusal("the name is empty");
   if (name.find('\0') != std::string_view::npos) return Refusal("the name holds a NUL character");

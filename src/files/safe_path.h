@@ -33,6 +33,11 @@ inline bool IsRefusal(const Error& error) { return error.code == ErrorCode::kDen
 // "." or ".." component, and a name that comes down to the folder itself.
 [[nodiscard]] Done CheckRelativeName(std::string_view name);
 
+// `path` relative to `folder`: an absolute path inside it without the
+// folder's part, any other path as it is; a refusal for an absolute path
+// outside it.
+[[nodiscard]] Expected<std::string_view> InsideFolder(std::string_view path, std::string_view folder);
+
 // An entry to act on: the folder that holds it, opened, and its name there.
 struct PathTarget {
   UniqueFd folder;

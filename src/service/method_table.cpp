@@ -105,7 +105,7 @@ const MethodInfo kMethods[] = {
     {.id = 11, .name = "CreateExportFile",
      .summary = "Creates the export file.",
      .description = "Creates (or empties) the object's one export file, closing one still open. Lines written to it "
-                    "end with CR LF.",
+                    "end with CR LF, in Windows-1252 text: a character Windows-1252 lacks is written as \"?\".",
      .paramCount = 1, .params = {P::String}, .paramNames = {"path"}, .paramDescriptions = {kWritablePath},
      .ret = R::Long, .resultName = "created", .resultDescription = kSucceeded},
     {.id = 12, .name = "ExportWriteLine",
@@ -176,12 +176,16 @@ const MethodInfo kMethods[] = {
      .resultDescription = "1 when it reached the file, 0 when the write failed; null when no output file has the name."},
     {.id = 21, .name = "CreateOutputFile",
      .summary = "Creates an output file.",
-     .description = "Creates (or empties) an output file; several may be open at once, each known by its name.",
+     .description = "Creates (or empties) an output file; several may be open at once, each known by its name. Lines "
+                    "end with CR LF, in Windows-1252 text (a character it lacks is written as \"?\"). A name in upper "
+                    "case that is open already is refused; one in other letters is emptied and opened again as a "
+                    "further entry of the same file, which takes each line once and closes with its last entry.",
      .paramCount = 1, .params = {P::String}, .paramNames = {"path"}, .paramDescriptions = {kWritablePath},
      .ret = R::Long, .resultName = "created", .resultDescription = kSucceeded},
     {.id = 22, .name = "CloseOutputFile",
      .summary = "Closes an output file.",
-     .description = "Flushes the output file of that name to disk and closes it.",
+     .description = "Flushes the output file of that name to disk and closes it (of a name created more than once, "
+                    "its last entry still open).",
      .paramCount = 1, .params = {P::String}, .paramNames = {"path"},
      .paramDescriptions = {"The output file's name, as CreateOutputFile was given it."},
      .ret = R::OptionalLong, .resultName = "closed",
@@ -223,17 +227,19 @@ const MethodInfo kMethods[] = {
     {.id = 28, .name = "DeleteFolder",
      .summary = "Deletes a folder inside the writable folder, with its files.",
      .description = "Deletes the folder's files (not its subfolders), then the folder when it is empty. Status 1 when "
-                    "the name lies outside the writable folder.",
+                    "the name lies outside the writable folder, and when the folder holds the template store (under "
+                    "any name): then nothing of it is deleted.",
      .paramCount = 1, .params = {P::String}, .paramNames = {"folder"},
      .paramDescriptions = {"The folder: a name inside the writable folder (absolute, or relative to it)."},
      .ret = R::None, .resultName = nullptr, .resultDescription = nullptr},
     {.id = 29, .name = "ConvertFileToByteArray",
      .summary = "Returns a file's bytes.",
      .description = "Reads the whole file and returns its bytes as base64 text. A file that cannot be opened shows "
-                    "the message \"Unable to open the file\" and gives status 1.",
+                    "the message \"Unable to open the file\" and gives status 1; an empty file gives null and status "
+                    "1 without a message.",
      .paramCount = 1, .params = {P::String}, .paramNames = {"path"}, .paramDescriptions = {kWritablePath},
      .ret = R::Bytes, .resultName = "bytes",
-     .resultDescription = "The file's bytes as base64 text; null when it could not be read."},
+     .resultDescription = "The file's bytes as base64 text; null when it could not be read or is empty."},
     {.id = 30, .name = "ConvertByteArrayToFile",
      .summary = "Writes bytes to a file.",
      .description = "Writes the bytes as the file's whole content, replacing it.",

@@ -101,6 +101,7 @@ class ZEPHRIN_API CxmlWrapper {
   // The template store (its place is established by GetTemplateInfo and
   // BrowseForImport; before that every lookup finds nothing).
   const TemplateStore& store() const { return m_store; }
+  const WriteableFolder& folderFound() const { return m_files.folderFound(); }
   // Establishes where import.ini lives; fails when there is no writable folder.
   [[nodiscard]] Done EstablishTemplateStore();
 

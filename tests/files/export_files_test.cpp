@@ -2,6 +2,8 @@
 // results, messages and trace lines of every outcome.
 #include <string>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,14 +133,14 @@ TEST_F(ExportFilesTest, OutputFileTable) {
   EXPECT_EQ(messages[0].text, "This output file is already open: " + upper);
   EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
 
-  EXPECT_EQ(Write(lower, "both"), 1);  // written to both entries
+  EXPECT_EQ(Write(lower, "both"), 1);  // both entries share the file: written once
   EXPECT_EQ(Close(upper), 1);          // closes the later entry only
   EXPECT_EQ(Write(lower, "first only"), 1);
   messages = ui.TakeMessages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].caption, "");
   EXPECT_EQ(messages[0].text, "This file " + lower + " has already been closed and the line cannot be written.");
-  EXPECT_EQ(Close(lower), 1);  // the later entry again: it stays closed
+  EXPECT_EQ(Close(lower), 1);  // the later entry is closed: the earlier one closes
   EXPECT_EQ(Write("other.txt", "x"), -7);  // no entry: result as passed
   EXPECT_EQ(Close("other.txt"), -7);
   EXPECT_EQ(Close(""), -7);
@@ -150,10 +152,11 @@ TEST_F(ExportFilesTest, OutputFileTable) {
   EXPECT_EQ(messages[0].caption, "Import");
   EXPECT_EQ(messages[0].text, "The file name is needed for output files.");
 
-  // Both entries wrote "both", the first also "first only", each line added
-  // at the end of the one file (never over another's, never past a gap).
+  // Each line is in the one file once, at its end.
+  EXPECT_EQ(Write(lower, "after"), -7);
+  ui.TakeMessages();
   service.reset();
-  EXPECT_EQ(ReadFile(home.file("log.txt")), "both\r\nboth\r\nfirst only\r\n");
+  EXPECT_EQ(ReadFile(home.file("log.txt")), "both\r\nfirst only\r\n");
   EXPECT_EQ(TraceText(),
             "CreateOutputFile: found=-1, nextinline=1\n"
             "CreateOutputFile: found=-1, nextinline=2\n"
@@ -163,20 +166,36 @@ TEST_F(ExportFilesTest, OutputFileTable) {
             "WriteOutputLine: file handle NULL, file already closed\n"
             "CloseOutputFile: found=1\n"
             "CloseOutputFile: found=2\n"
-            "CloseOutputFile: filename other.txt not found, cannot close\n");
+            "CloseOutputFile: filename other.txt not found, cannot close\n"
+            "WriteOutputLine: file handle NULL, file already closed\n"
+            "WriteOutputLine: file handle NULL, file already closed\n");
 }
 
 // A name created again while its first entry has lines: the second open
 // empties the file, and the first entry's next line follows on from there
 // instead of leaving NUL bytes where the emptied lines were.
-TEST_F(ExportFilesTest, ANameCreatedAgainLeavesNoGap) {
+TEST_F(ExportFilesTest, ANameCreatedAgainIsEmptiedAndTakesEachLineOnce) {
   EXPECT_EQ(Create("out.txt"), 1);
   EXPECT_EQ(Write("out.txt", "first line"), 1);
   EXPECT_EQ(Create("out.txt"), 1);
   EXPECT_EQ(Write("out.txt", "x"), 1);
   EXPECT_EQ(Close("out.txt"), 1);
   EXPECT_EQ(Close("out.txt"), 1);
-  EXPECT_EQ(ReadFile(home.file("out.txt")), "x\r\nx\r\n");
+  EXPECT_EQ(ReadFile(home.file("out.txt")), "x\r\n");
+  // Created again and again, the name holds one descriptor; each close
+  // closes one entry, and the last gives the descriptor back.
+  const auto descriptors = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t before = descriptors();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(Create("many.txt"), 1);
+  EXPECT_EQ(descriptors(), before + 1);
+  EXPECT_EQ(Write("many.txt", "once"), 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(Close("many.txt"), 1);
+  EXPECT_EQ(descriptors(), before);
+  EXPECT_EQ(ReadFile(home.file("many.txt")), "once\r\n");
 }
 
 TEST_F(ExportFilesTest, UpperCaseNameCannotBeCreatedAgainAfterClosing) {

@@ -201,11 +201,11 @@ struct RefusedFolder {
 TEST_F(FileTransferTest, EveryRefusedFolderName) {
   const RefusedFolder names[] = {
       {"Empty", "", "the name is empty"},
-      {"Absolute", outside.str(), "the name is an absolute path"},
+      {"Absolute", outside.str(), "it is outside the writable folder"},
       {"DotDot", "..", "the name holds a \"..\" component"},
       {"DotDotInside", "a/../../x", "the name holds a \"..\" component"},
       {"Dot", ".", "the name holds a \".\" component"},
-      {"Slashes", "//", "the name is an absolute path"},
+      {"Slashes", "//", "it is outside the writable folder"},
       {"Link", "out-link", "it is a symbolic link"},
       {"ThroughLink", "out-link/new", "it leads through the symbolic link out-link"},
       {"LineBreak", "a\nb", "the name holds a line break"},
@@ -259,6 +259,34 @@ TEST_F(FileTransferTest, CreateFolder) {
   EXPECT_EQ(service.CreateFolder("none/sub", path), kOk);
   EXPECT_EQ(path, home.str() + "/none/sub");
   EXPECT_FALSE(fs::exists(home.path() / "none"));
+  // An absolute path inside the writable folder, as the other file methods
+  // take it; the folder itself is no name.
+  EXPECT_EQ(service.CreateFolder(home.str() + "/absolute", path), kOk);
+  EXPECT_EQ(path, home.str() + "/absolute");
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(service.DeleteFolder(home.str() + "/absolute"), kOk);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(service.CreateFolder(home.str() + "/", path), kFalse);
+  EXPECT_EQ(service.DeleteFolder(home.str()), kFalse);
+  EXPECT_TRUE(fs::is_directory(home.path()));
+}
+
+// A folder that holds the store under another name (the writable folder's
+// "import.ini" a link to it) is not emptied: its deletion is refused whole.
+TEST_F(FileTransferTest, DeleteFolderNeverDeletesTheStore) {
+  const fs::path shared = home.path() / "shared";
+  fs::create_directories(shared);
+  WriteFile((shared / "store.ini").string(), "[Import:Layout]\n");
+  WriteFile((shared / "other.txt").string(), "o");
+  fs::remove(home.path() / "import.ini");
+  fs::create_symlink("shared/store.ini", home.path() / "import.ini");
+  std::string info;
+  service.GetTemplateInfo(info);
+  ClearTrace();
+  EXPECT_EQ(service.DeleteFolder("shared"), kFalse);
+  EXPECT_EQ(TraceText(), "DeleteFolder: refused folder name shared: it holds the template store\n");
+  EXPECT_EQ(Listing(shared), (std::set<std::string>{"other.txt", "store.ini"}));
+  EXPECT_EQ(ReadFile((shared / "store.ini").string()), "[Import:Layout]\n");
 }
 
 TEST_F(FileTransferTest, DeleteFolderDeletesFilesAndKeepsSubfolders) {

@@ -371,6 +371,29 @@ TEST_F(TemplateCommands, AFolderThatCannotHoldTheStoreIsToldOf) {
                                    "the folder)\n");
 }
 
+// The host protocol's file methods tell it alike: a host's files do not
+// move into the temporary folder without a word.
+TEST_F(TemplateCommands, AHostsFilesInTheTemporaryFolderAreToldOf) {
+  WriteFile(scratch.file("not-a-folder"), "");
+  WriteFile(scratch.file("calls.txt"),
+            "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ConvertByteArrayToFile\",\"params\":[\"r.bin\",\"aGk=\"]}\n"
+            "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"GetTemplateInfo\",\"params\":[]}\n");
+  const std::string errFile = scratch.file("stderr.txt");
+  int status = -1;
+  test::RunCommand("env -u XDG_RUNTIME_DIR TMPDIR='" + scratch.path().string() + "' ZEPHRINIMPORT_HOME='" +
+                       scratch.file("not-a-folder") + "' '" + ZEPHRIN_BINARY + "' call <'" + scratch.file("calls.txt") +
+                       "' 2>'" + errFile + "'",
+                   &status);
+  const std::string fallback = scratch.path().string() + "/zephrinimport-" + std::to_string(geteuid());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(fallback + "/r.bin"), "hi");
+  // Once, though the store is there too.
+  EXPECT_EQ(ReadFile(errFile), "zephrinimport: warning: the folder " + scratch.file("not-a-folder") +
+                                   " cannot hold the host's files (it is not a folder); the files go to " + fallback +
+                                   ", in a temporary folder the system may clear (ZEPHRINIMPORT_HOME chooses the "
+                                   "folder)\n");
+}
+
 TEST_F(TemplateCommands, DeleteAndForgetSayWhenNothingIsThere) {
   WriteFile(Store(), kThree);
   RunResult r = RunCli(scratch, "delete-template b");  // typed in lower case, stored upper-cased
