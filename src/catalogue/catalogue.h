@@ -161,6 +161,11 @@ extern const IntlKind kIntlKinds[kIntlKindCount + 1];  // ended by an entry of n
 ZEPHRIN_API const IntlKind* FindIntlKind(int index);
 // The index whose display name, upper-cased, equals `upperName`; -1 when none.
 int FindIntlKindByStoredName(std::string_view upperName);
+// Why an international template whose stored kind ("IntlType", a kind's
+// display name) is `storedKind` gives the kind `intlType` no value: none of
+// its items are that kind's. Nothing when the kinds agree, or either is
+// unknown.
+std::optional<std::string> IntlKindMismatch(std::string_view templateName, std::string_view storedKind, int intlType);
 
 // ---------------------------------------------------------------------------
 // Required-item check run by the editor's OK.

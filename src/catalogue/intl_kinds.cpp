@@ -4,6 +4,8 @@
 // list, the value kind of each key, one letter a key: T text, C code,
 // A amount, R rate, D date, Y year, N whole number.
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "catalogue/catalogue.h"
 #include "platform/text.h"
@@ -1267,6 +1269,21 @@ int FindIntlKindByStoredName(std::string_view upperName) {
       return k;
   }
   return -1;
+}
+
+std::optional<std::string> IntlKindMismatch(std::string_view templateName, std::string_view storedKind, int intlType) {
+  const IntlKind* asked = FindIntlKind(intlType);
+  storedKind = Trim(storedKind);
+  if (asked == nullptr || storedKind.empty()) return std::nullopt;
+  const std::string_view name = asked->displayName;
+  const auto sameLetters = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
+  if (std::equal(name.begin(), name.end(), storedKind.begin(), storedKind.end(), sameLetters)) return std::nullopt;
+  const int stored = FindIntlKindByStoredName(UpperAscii(storedKind));
+  const std::string storedName = stored >= 0 ? kIntlKinds[stored].displayName : std::string(storedKind);
+  return "the template " + std::string(templateName) + " is an international template of the kind " + storedName +
+         (stored >= 0 ? " (" + std::to_string(stored) + ")" : std::string()) + ", and the kind " +
+         std::to_string(intlType) + " (" + std::string(name) + ") reads none of its items" +
+         (stored >= 0 ? ": read it as the kind " + std::to_string(stored) : std::string());
 }
 
 }  // namespace zephrin

@@ -100,6 +100,8 @@ std::optional<std::string> XmlProblem(std::string_view text) {
 }
 
 std::optional<std::string> IntlKindWithoutIntl(std::string_view code, int intlType) {
+  if (code == "INTL" && intlType < 0)
+    return "--type INTL reads an international import: give its kind with --intl-type (0 to 99)";
   if (intlType < 0 || code == "INTL") return std::nullopt;
   return "--intl-type is the kind of an international import, which needs --type INTL; " + std::string(code) +
          " reads no international kind";
@@ -187,11 +189,15 @@ std::optional<std::string> MissingTemplate(std::string_view name, const Template
 }
 
 std::optional<std::string> WrongTemplateKind(std::string_view name, std::string_view importType,
-                                             const TemplateStore& store) {
+                                             const TemplateStore& store, int intlType) {
   if (FindBuiltInTemplate(name) != nullptr) return std::nullopt;
   const std::string kind = AnsiToUtf8(store.TemplateCode(Utf8ToAnsi(name)));
   const std::vector<std::string> types = TypesTakingKind(kind);
-  if (std::find(types.begin(), types.end(), importType) != types.end()) return std::nullopt;
+  if (std::find(types.begin(), types.end(), importType) != types.end()) {
+    // An international template of another kind than the one asked for.
+    if (importType != "INTL" || intlType < 0) return std::nullopt;
+    return IntlKindMismatch(name, AnsiToUtf8(store.Value("Import:" + Utf8ToAnsi(name), "IntlType")), intlType);
+  }
   std::string takers;
   for (const std::string& type : types) takers += (takers.empty() ? "" : ", ") + type;
   return "the template " + std::string(name) + " is a " + kind + " template, which " + std::string(importType) +

@@ -58,10 +58,11 @@ std::optional<std::string> UnreadableStore(std::string_view templateName, const 
 std::optional<std::string> MissingTemplate(std::string_view name, const TemplateStore& store);
 
 // The refusal of a saved template of a kind (its "Info") that the import
-// type does not read, naming the types that do. Built-in templates are not
-// checked: they go with their own codes.
+// type does not read, naming the types that do, or of an international
+// template of another international kind than `intlType` (-1: none given).
+// Built-in templates are not checked: they go with their own codes.
 std::optional<std::string> WrongTemplateKind(std::string_view name, std::string_view importType,
-                                             const TemplateStore& store);
+                                             const TemplateStore& store, int intlType = -1);
 
 // Why a data file cannot be read ("no such file", "it is a folder",
 // "permission denied"); nothing when it can be opened. A pipe or a device

@@ -124,7 +124,7 @@ std::optional<Refusal> CheckTemplate(const ReadOptions& o, const TemplateStore& 
   if (!FindBuiltInTemplate(o.templateName) && !ShadowedStore(store)) WarnOfPassedOverFolder(store);
   if (auto failure = UnreadableStore(o.templateName, store)) return Refusal{1, *failure};
   if (auto refusal = MissingTemplate(o.templateName, store)) return Refusal{2, *refusal};
-  if (auto refusal = WrongTemplateKind(o.templateName, o.importType, store)) return Refusal{2, *refusal};
+  if (auto refusal = WrongTemplateKind(o.templateName, o.importType, store, o.intlType)) return Refusal{2, *refusal};
   return std::nullopt;
 }
 

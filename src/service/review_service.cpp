@@ -21,7 +21,20 @@ std::optional<ReviewFinding> KindMismatch(const ReadRequest& request, const std:
     return std::nullopt;  // no such template: the read says so
   kind = AnsiToUtf8(kind);
   const std::vector<std::string> types = TypesTakingKind(kind);
-  if (std::find(types.begin(), types.end(), request.importType) != types.end()) return std::nullopt;
+  if (std::find(types.begin(), types.end(), request.importType) != types.end()) {
+    // An international template of another kind than the one asked for.
+    std::string stored;
+    if (request.importType != "INTL" ||
+        !ReadStoreValue(storePath, TemplateSection(Utf8ToAnsi(request.templateName)), "IntlType", stored))
+      return std::nullopt;
+    std::optional<std::string> other = IntlKindMismatch(request.templateName, AnsiToUtf8(stored), request.intlType);
+    if (!other) return std::nullopt;
+    ReviewFinding f;
+    f.value = AnsiToUtf8(stored);
+    f.code = "kind-mismatch";
+    f.message = std::move(*other);
+    return f;
+  }
   std::string takers;
   for (const std::string& type : types) takers += (takers.empty() ? "" : ", ") + type;
   ReviewFinding f;

@@ -268,7 +268,9 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
                                         "[Import:LOW]\nInfo=COA\nAccount_Number=0 100 0\nAccount_Caption=1 100 0\n"
                                         "[Import:WIDE]\nInfo=COA\nAccount_Number=20 2 0\nAccount_Caption=21 2 0\n"
                                         "[Import:NONE]\nInfo=COA\nAccount_Number=0 0 0\n"
-                                        "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n");
+                                        "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n"
+                                        "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\n"
+                                        "Beginning Rate=1 2 0\n");
   // Tax rates of a province the host's list names, one it misspells, one more.
   WriteFile(dir.file("rates.csv"), "Jurisdiction,Rate\nOntario,0.05\nOntrio,0.07\nQuebek,0.09\n");
   const std::string warning = "zephrinimport: warning: no value was read from ";
@@ -422,6 +424,12 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
        "zephrinimport: warning: line 2 of rates.csv holds \"Ontario\", but no \"prov\" jurisdiction list was given "
        "to look it up in, so its Jurisdiction element is empty (2 more values alike): give the host's list with "
        "--jurisdictions FILE\n"},
+      // An international template read as another kind, or as no kind at all, gives nothing: refused.
+      {"read rates.csv -t RATES --type INTL --intl-type 0 --intl-param 2024", 2, "",
+       "zephrinimport: the template RATES is an international template of the kind Exchange Rate (1), and the kind "
+       "0 (DASTM Chart of Accounts) reads none of its items: read it as the kind 1\n"},
+      {"read rates.csv -t RATES --type INTL", 2, "",
+       "zephrinimport: --type INTL reads an international import: give its kind with --intl-type (0 to 99)\n"},
       // Values in each reader: no word.
       {"read chart.csv -t CHART --type FCOA --strict -o out.xml", 0, "", ""},
       {"read chart.csv -t CHART --type FCOA --format fixed --strict -o out.xml", 0, "", ""},

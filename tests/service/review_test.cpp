@@ -25,7 +25,9 @@ constexpr const char* kStore =
     "[Import:Layout]\n1=TB\n2=TB1\n3=ENT\n4=ADJ\n"
     // Fixed-width, not listed: suggest does not try it.
     "[Import:TBFIX]\nInfo=COA\nFsiType=FEDERAL\nAccount_Number=0 4 0\nAccount_Caption=5 4 0\nAccount_Balance=10 8 0\nTRC=19 1 0\n"
-    "TCC=21 1 0\n";
+    "TCC=21 1 0\n"
+    // International, of the exchange-rate kind (1).
+    "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\nBeginning Rate=1 2 0\n";
 
 constexpr const char* kHeader = "Acct,Name,Bal,TRC,TCC\n";
 
@@ -127,6 +129,11 @@ TEST_F(Review, EachFindingOnAFileMadeForIt) {
        R"("negative":"-15.00","total":"0.00"}]})"},
       {"kind-mismatch", std::string(kHeader), "TB", "FBJ",
        R"({"records":0,"findings":[{"line":0,"item":"","value":"COA","code":"kind-mismatch","message":"the template TB is a COA template, which FBJ does not read; COA templates go with FCOA, PRELIMBAL"}],"moreFindings":0,"totals":[]})"},
+      // Read as the international kind 0, whose items it places none of.
+      {"kind-mismatch of an international kind", "Country,Beg\nCA,1.3\n", "RATES", "INTL",
+       R"({"records":0,"findings":[{"line":0,"item":"","value":"EXCHANGE RATE","code":"kind-mismatch","message":"the )"
+       R"(template RATES is an international template of the kind Exchange Rate (1), and the kind 0 (DASTM Chart of )"
+       R"(Accounts) reads none of its items: read it as the kind 1"}],"moreFindings":0,"totals":[]})"},
       {"header-as-record", std::string(kHeader) + "1000,Cash,100.10,1,2\n2000,Loan,-100.10,3,4\n", "TB1", "FCOA",
        R"J({"records":3,"findings":[{"line":1,"item":"Account_Balance","value":"Bal","code":"header-as-record","message":"the first record holds \"Bal\" where the records after it hold valid values: a header row read as a record (the start row is one line too early)"}],"moreFindings":0,)J" +
            std::string(kBalancedTotals)},
