@@ -20,6 +20,7 @@ const ImportReview = (() => {
     ['not-utf8', 'UTF-8 text with a byte of another kind'],
     ['ctrl-z', 'Text ended early by a Ctrl-Z'],
     ['tab', 'Tabs in fixed-width lines'],
+    ['no-account-number', 'Amounts without their account numbers'],
     ['unknown-jurisdiction', 'Jurisdictions the host\'s list does not name'],
     ['kind-mismatch', 'A template of another kind'],
     ['header-as-record', 'A header row read as a record'],

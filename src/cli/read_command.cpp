@@ -196,6 +196,14 @@ void WarnOfWhatWasRead(const ReadResult& read, const std::string& shown) {
     Refuse("warning: line " + std::to_string(read.tabLine) + " of " + shown +
            " holds a tab, which fixed-width text counts as one column though an editor shows it as up to eight: the "
            "fields after it are cut elsewhere than they look (zephrinimport review lists every such line)");
+  if (read.noAccountNumberLine != 0) {
+    const std::size_t others = read.noAccountNumberLines - 1;
+    Refuse("warning: line " + std::to_string(read.noAccountNumberLine) + " of " + shown +
+           " is an account line with an amount but no account number, so the amount goes into the account of the "
+           "line before, as a second amount of it" +
+           (others == 0 ? std::string() : " (" + std::to_string(others) + " more line" + (others == 1 ? "" : "s") + " alike)") +
+           " (zephrinimport review lists every such line)");
+  }
   if (read.ctrlZLine != 0)
     Refuse("warning: line " + std::to_string(read.ctrlZLine) + " of " + shown +
            " holds a Ctrl-Z, the end-of-file mark of old programs, which ends the text: what follows it is not read");

@@ -424,6 +424,8 @@ ReadResult RecordBuilder::Finish(int templateColumns) {
   result.quoteLeftOpenLine = m_quoteLeftOpenLine;
   result.carriageReturnLine = m_carriageReturnLine;
   result.tabLine = m_tabLine;
+  result.noAccountNumberLine = m_noNumberLine;
+  result.noAccountNumberLines = m_noNumberLines;
   result.endMarkMissing = m_endMarkMissing;
   result.splitAmounts = m_splitAmounts.Finish(m_headerFields);
   result.uncomputedFormulas = std::move(m_formulas);

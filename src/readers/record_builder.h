@@ -213,6 +213,11 @@ class RecordBuilder {
   long m_quoteLeftOpenLine = 0;  // the first row's line that ended inside a quote it opened
   long m_carriageReturnLine = 0;  // the first row's line with a carriage return inside it
   long m_tabLine = 0;             // the first fixed-width line with a tab
+  // A fixed-width journal's account line: whether it gave its account number,
+  // and other account fields; the lines that gave the others alone.
+  bool m_lineHasNumber = false, m_lineHasAccountField = false;
+  long m_noNumberLine = 0;
+  std::size_t m_noNumberLines = 0;
   bool m_endMarkMissing = false;  // the data ended without its format's end mark
   UncomputedFormulas m_formulas;  // the source's cells of a formula without its result
   UnfoundJurisdictions m_unfound;  // values the host's jurisdiction lists have no entry for

@@ -133,6 +133,7 @@ bool RecordBuilder::LineCodeRow(const Row& row) {
     ++m_entryLine;
   }
   if (!m_creditItems.empty()) TakeCreditCells(row);
+  m_lineHasNumber = m_lineHasAccountField = false;
   for (const Cell& cell : row.cells) {
     // The cells after the items' own are their credit columns.
     const std::size_t j = cell.column < m_plan.items.size() ? cell.column : cell.column - m_plan.items.size();
@@ -145,6 +146,13 @@ bool RecordBuilder::LineCodeRow(const Row& row) {
       if (!read) continue;
     }
     if (!LineCodeField(item, j, cell.text, cell.number, row.index)) return false;
+  }
+  // Only an account number starts an account: an amount on a line without
+  // one joins the account of the line before, as a second amount of it.
+  if (m_lineHasAccountField && !m_lineHasNumber) {
+    const long line = static_cast<long>(row.index) + 1;
+    if (m_noNumberLines++ == 0) m_noNumberLine = line;
+    if (m_hooks.observer) m_hooks.observer->Noted(line, LineNote::kNoAccountNumber);
   }
   // A line that wrote nothing counts for the blank run, unless its entry is
   // being skipped.
@@ -187,6 +195,7 @@ bool RecordBuilder::LineCodeField(const PlanItem& item, std::size_t j, std::stri
       }
       if (IsAccountField(item.role)) {
         if (!AccountElement(item.element, messages::kNoAcctTwoBlanks)) return false;
+        (isNumber ? m_lineHasNumber : m_lineHasAccountField) = true;
       } else {
         m_doc.AddDataNode(item.element);
       }

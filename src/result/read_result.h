@@ -36,6 +36,8 @@ enum class LineNote {
   kQuoteLeftOpen,   // the line ends inside a double quote it opened: the lines after it join its last field
   kCarriageReturn,  // a carriage return inside the line does not end it
   kTab,             // a tab in a fixed-width line counts as one column, where an editor shows several
+  kNoAccountNumber, // a fixed-width journal's account line gives amounts without an account number: they go
+                    // into the account of the line before
 };
 
 // A line of a comma-separated file with more fields than most of its lines
@@ -114,6 +116,11 @@ struct ReadResult {
   long carriageReturnLine = 0;
   // The first line (from 1) of fixed-width text with a tab in it; 0 when none has.
   long tabLine = 0;
+  // The first account line (from 1) of a fixed-width journal that gives an
+  // amount without an account number, which goes into the account of the
+  // line before; 0 when none does. How many do.
+  long noAccountNumberLine = 0;
+  std::size_t noAccountNumberLines = 0;
   // The first line (from 1) with a byte that is not UTF-8 in a text that
   // holds UTF-8 letters besides: the text was read as Windows-1252, each of
   // those letters as two characters; 0 when none.

@@ -166,6 +166,9 @@ namespace {
 constexpr std::string_view kTabSaid =
     "a tab in this line counts as one column, as fixed-width text counts it, though an editor shows it as up to "
     "eight: the fields after it are cut elsewhere than they look";
+constexpr std::string_view kNoAccountNumberSaid =
+    "this account line gives an amount but no account number, so the amount goes into the account of the line "
+    "before, as a second amount of it";
 constexpr std::string_view kCtrlZSaid =
     "a Ctrl-Z on this line, the end-of-file mark of old programs, ends the text: what follows it is not read (two "
     "such files joined into one leave one between them)";
@@ -200,6 +203,10 @@ void ImportReview::Noted(long line, LineNote what) {
     case LineNote::kTab:
       f.code = "tab";
       f.message = std::string(kTabSaid);
+      break;
+    case LineNote::kNoAccountNumber:
+      f.code = "no-account-number";
+      f.message = std::string(kNoAccountNumberSaid);
       break;
   }
   if (m_recordOpen) m_open.findings.push_back(std::move(f));

@@ -271,6 +271,8 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
                                         "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n"
                                         "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\n"
                                         "Beginning Rate=1 2 0\n");
+  // A fixed-width journal's amount on a line without its account number.
+  WriteFile(dir.file("unnumbered.txt"), "A JE-001\n  Reclassify\n\n    1400        1200.00\n                -1200.00\n");
   // Tax rates of a province the host's list names, one it misspells, one more.
   WriteFile(dir.file("rates.csv"), "Jurisdiction,Rate\nOntario,0.05\nOntrio,0.07\nQuebek,0.09\n");
   const std::string warning = "zephrinimport: warning: no value was read from ";
@@ -424,6 +426,13 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
        "zephrinimport: warning: line 2 of rates.csv holds \"Ontario\", but no \"prov\" jurisdiction list was given "
        "to look it up in, so its Jurisdiction element is empty (2 more values alike): give the host's list with "
        "--jurisdictions FILE\n"},
+      {"read unnumbered.txt -t JOURNAL --type JEBAL --id 1", 0,
+       "<JEBAL OBJID=\"1\"><JES><JE_Type>A</JE_Type><JE_Number>JE-001</JE_Number><JE_Caption>Reclassify</JE_Caption>"
+       "<Accounts><Acct><Account_Number>1400</Account_Number><Account_Balance>1200.00</Account_Balance>"
+       "<Account_Balance>-1200.00</Account_Balance></Acct></Accounts></JES></JEBAL>\n",
+       "zephrinimport: warning: line 5 of unnumbered.txt is an account line with an amount but no account number, so "
+       "the amount goes into the account of the line before, as a second amount of it (zephrinimport review lists "
+       "every such line)\n"},
       // An international template read as another kind, or as no kind at all, gives nothing: refused.
       {"read rates.csv -t RATES --type INTL --intl-type 0 --intl-param 2024", 2, "",
        "zephrinimport: the template RATES is an international template of the kind Exchange Rate (1), and the kind "

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -143,6 +144,28 @@ TEST(ProtocolDescription, EveryMethodAndParameterIsDescribed) {
 }
 
 // docs/protocol.md is the table's page as the protocol-doc command writes it.
+// The review's finding codes, as its description names them (each in
+// parentheses) and as its result's schema allows them: a host that checks
+// answers against the schema must not refuse a finding the review gives.
+TEST(ProtocolDescription, TheReviewsFindingCodesAreTheSameInItsTextAndItsSchema) {
+  const Json doc = Json::parse(DescribeHostProtocol());
+  for (const Json& m : doc["methods"]) {
+    if (m["name"] != "ReviewImport") continue;
+    // A code stands alone in parentheses, or first or after a comma there:
+    // "(not-a-number, not-a-date, ...)", "(read-error; ...)".
+    std::set<std::string> named;
+    const std::string text = m["description"];
+    const std::regex code(R"([(,] ?([a-z0-9]+(?:-[a-z0-9]+)*)(?=[,;)]))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), code); it != std::sregex_iterator(); ++it)
+      named.insert((*it)[1]);
+    const Json codes =
+        m["result"]["schema"]["properties"]["value"]["properties"]["findings"]["items"]["properties"]["code"]["enum"];
+    EXPECT_EQ(named, codes.get<std::set<std::string>>());
+    return;
+  }
+  FAIL() << "ReviewImport is not described";
+}
+
 TEST(ProtocolDescription, TheCommittedPageIsCurrent) {
   const std::string committed = test::ReadFile(std::string(ZEPHRIN_SOURCE_DIR) + "/docs/protocol.md");
   EXPECT_EQ(committed, DescribeHostProtocolMarkdown())

@@ -27,7 +27,9 @@ constexpr const char* kStore =
     "[Import:TBFIX]\nInfo=COA\nFsiType=FEDERAL\nAccount_Number=0 4 0\nAccount_Caption=5 4 0\nAccount_Balance=10 8 0\nTRC=19 1 0\n"
     "TCC=21 1 0\n"
     // International, of the exchange-rate kind (1).
-    "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\nBeginning Rate=1 2 0\n";
+    "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\nBeginning Rate=1 2 0\n"
+    // A fixed-width journal: type and number on an entry's first line, accounts after its blank line.
+    "[Import:JEFIX]\nInfo=JE\nJE_Type=0 1 0\nJE_Number=2 6 0\nAccount_Number=4 8 224\nAccount_Balance=14 12 224\n";
 
 constexpr const char* kHeader = "Acct,Name,Bal,TRC,TCC\n";
 
@@ -246,6 +248,22 @@ TEST_F(Review, TextTakenAsTheFormatSaysIsTold) {
         found += (found.empty() ? "" : "; ") + ("line " + std::to_string(f.line) + " " + f.code + ": " + f.message);
     EXPECT_EQ(found, c.found) << c.file << " " << c.data;
   }
+}
+
+// In a fixed-width journal only an account number starts an account: an
+// amount on a line without one becomes the second amount of the account
+// before, which each such line's finding says.
+TEST_F(Review, AnAccountLineWithoutItsNumberIsToldInAFixedWidthJournal) {
+  const ReviewReport report = Report("A JE-001\n\n    1400          5.00\n                 -5.00\n    1500\n"
+                                     "                  1.00\n",
+                                     "JEFIX", "JEBAL", "data.prn");
+  std::string found;
+  for (const ReviewFinding& f : report.findings)
+    found += (found.empty() ? "" : "; ") + ("line " + std::to_string(f.line) + " " + f.code + ": " + f.message);
+  const std::string said = " no-account-number: this account line gives an amount but no account number, so the "
+                           "amount goes into the account of the line before, as a second amount of it";
+  EXPECT_EQ(found, "line 4" + said + "; line 6" + said +
+                       "; line 1 out-of-balance: the journal entry's amounts sum to 1.00, not zero");
 }
 
 // A fixed-width read has no start row to move: its header line is read as a
