@@ -21,6 +21,7 @@ const ImportReview = (() => {
     ['ctrl-z', 'Text ended early by a Ctrl-Z'],
     ['tab', 'Tabs in fixed-width lines'],
     ['no-account-number', 'Amounts without their account numbers'],
+    ['not-written', 'Account values the import type does not write'],
     ['unknown-jurisdiction', 'Jurisdictions the host\'s list does not name'],
     ['kind-mismatch', 'A template of another kind'],
     ['header-as-record', 'A header row read as a record'],

@@ -168,6 +168,21 @@ std::string UnfoundJurisdictionsSaid(const UnfoundJurisdictions& u, const std::s
          (others == 0 ? std::string() : alike + "; ") + "zephrinimport review lists every such value)";
 }
 
+// Warns of a journal's account values the read leaves where a person may
+// not expect them, or does not write at all.
+void WarnOfJournal(const ReadResult& read, const std::string& shown, const std::string& importType) {
+  if (const UnwrittenAccountFields& u = read.unwrittenAccountFields; u.values != 0)
+    Refuse("warning: line " + std::to_string(u.firstLine) + " of " + shown + " gives " + u.Said(importType));
+  if (read.noAccountNumberLine != 0) {
+    const std::size_t others = read.noAccountNumberLines - 1;
+    Refuse("warning: line " + std::to_string(read.noAccountNumberLine) + " of " + shown +
+           " is an account line with an amount but no account number, so the amount goes into the account of the "
+           "line before, as a second amount of it" +
+           (others == 0 ? std::string() : " (" + std::to_string(others) + " more line" + (others == 1 ? "" : "s") + " alike)") +
+           " (zephrinimport review lists every such line)");
+  }
+}
+
 // Warns of what the read took as its format says, though the file's maker
 // may have meant otherwise: the text is written all the same.
 void WarnOfWhatWasRead(const ReadResult& read, const std::string& shown) {
@@ -196,14 +211,6 @@ void WarnOfWhatWasRead(const ReadResult& read, const std::string& shown) {
     Refuse("warning: line " + std::to_string(read.tabLine) + " of " + shown +
            " holds a tab, which fixed-width text counts as one column though an editor shows it as up to eight: the "
            "fields after it are cut elsewhere than they look (zephrinimport review lists every such line)");
-  if (read.noAccountNumberLine != 0) {
-    const std::size_t others = read.noAccountNumberLines - 1;
-    Refuse("warning: line " + std::to_string(read.noAccountNumberLine) + " of " + shown +
-           " is an account line with an amount but no account number, so the amount goes into the account of the "
-           "line before, as a second amount of it" +
-           (others == 0 ? std::string() : " (" + std::to_string(others) + " more line" + (others == 1 ? "" : "s") + " alike)") +
-           " (zephrinimport review lists every such line)");
-  }
   if (read.ctrlZLine != 0)
     Refuse("warning: line " + std::to_string(read.ctrlZLine) + " of " + shown +
            " holds a Ctrl-Z, the end-of-file mark of old programs, which ends the text: what follows it is not read");
@@ -238,6 +245,7 @@ int Report(const ReadOptions& o, const ReadResult& read, const std::string& read
   }
   const std::string shown = o.dataFile == "-" ? std::string("standard input") : o.dataFile;
   WarnOfWhatWasRead(read, shown);
+  WarnOfJournal(read, shown, o.importType);
   // A document without a single value is no import anyone meant.
   if (read.valuesWritten == 0) {
     Refuse("warning: no value was read from " + shown + ": " + NoValueReason(readFile, read));

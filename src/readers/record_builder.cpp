@@ -430,6 +430,7 @@ ReadResult RecordBuilder::Finish(int templateColumns) {
   result.splitAmounts = m_splitAmounts.Finish(m_headerFields);
   result.uncomputedFormulas = std::move(m_formulas);
   result.unfoundJurisdictions = std::move(m_unfound);
+  result.unwrittenAccountFields = std::move(m_unwritten);
   result.itemsPlaced = static_cast<std::size_t>(std::count_if(
       m_plan.items.begin(), m_plan.items.end(), [](const PlanItem& item) { return item.field.placed(); }));
   result.fromWorkbook = m_plan.workbook != WorkbookKind::kNone;

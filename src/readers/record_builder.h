@@ -221,6 +221,7 @@ class RecordBuilder {
   bool m_endMarkMissing = false;  // the data ended without its format's end mark
   UncomputedFormulas m_formulas;  // the source's cells of a formula without its result
   UnfoundJurisdictions m_unfound;  // values the host's jurisdiction lists have no entry for
+  UnwrittenAccountFields m_unwritten;  // account-line values the import type does not write
   std::size_t m_values = 0;
   bool m_estimated = false;
   ProgressTicker m_progress;

@@ -95,7 +95,16 @@ bool RecordBuilder::EntryField(const PlanItem& item, std::size_t j, std::string_
   const bool write = !m_headerDone || (m_plan.chartOnly && (isNumber || isTransfer)) ||
                      (!m_plan.chartOnly && m_plan.balanceOnly &&
                       (isNumber || isBalance || item.role == ItemRole::kRtpAdjOverride));
-  if (!write) return true;
+  if (!write) {
+    // An account's value the type does not write (a balance of FBJ) is told,
+    // once; header items repeated on account lines are no loss.
+    if (IsAccountField(item.role) && m_unwritten.values++ == 0) {
+      m_unwritten.firstLine = static_cast<long>(m_line) + 1;
+      m_unwritten.item = item.name;
+      m_unwritten.value.assign(StripQuotes(Printable(field)));
+    }
+    return true;
+  }
   if (IsAccountField(item.role)) {
     if (!AccountElement(item.element, m_plan.noAccountList)) return false;
   } else {

@@ -90,6 +90,29 @@ struct UnfoundJurisdictions {
   bool noList = false;   // that list was not given (it has no entry at all)
 };
 
+// Values of a journal's account lines that the import type does not write
+// (FBJ, FRJ and FTJ write an account's number and its transfer from
+// provision; JEBAL its number, balance and override): how many, and the
+// first one.
+struct UnwrittenAccountFields {
+  std::size_t values = 0;
+  long firstLine = 0;   // from 1
+  std::string item;     // the item's name, as "Account_Balance"
+  std::string value;
+  // "the Account_Balance "5.00" of an account, which ... does not write (2
+  // more values alike): ...", the words of a warning and of the review's
+  // finding; `importType` names the type ("" for "this import type").
+  std::string Said(std::string_view importType) const {
+    const std::size_t others = values - 1;
+    return "the " + item + " \"" + value + "\" of an account, which " +
+           (importType.empty() ? std::string("this import type") : "a journal read as " + std::string(importType)) +
+           " does not write" +
+           (others == 0 ? std::string() : " (" + std::to_string(others) + " more value" + (others == 1 ? "" : "s") + " alike)") +
+           ": FBJ, FRJ and FTJ write an account's number and transfer from provision, JEBAL its number, balance "
+           "and override";
+  }
+};
+
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::kEmpty;
   // The text (UTF-8). A document streamed to a sink went there whole, and
@@ -142,6 +165,7 @@ struct ReadResult {
   SplitAmounts splitAmounts;
   UncomputedFormulas uncomputedFormulas;
   UnfoundJurisdictions unfoundJurisdictions;
+  UnwrittenAccountFields unwrittenAccountFields;
   // The document's text was written as the inside of a JSON string (the
   // read was asked for that; see ReadHooks::jsonString).
   bool jsonString = false;

@@ -407,6 +407,8 @@ ReviewReport ImportReview::Finish(const ReadResult& read) {
   MergeSplitAmounts(read.splitAmounts);
   if (read.uncomputedFormulas.cells != 0)
     Add({0, "", read.uncomputedFormulas.first, "formula-without-value", read.uncomputedFormulas.Said()});
+  if (const UnwrittenAccountFields& u = read.unwrittenAccountFields; u.values != 0)
+    Add({u.firstLine, u.item, AnsiToUtf8(u.value), "not-written", "this line gives " + u.Said("")});
   if (read.ctrlZLine != 0) Add({read.ctrlZLine, "", "", "ctrl-z", std::string(kCtrlZSaid)});
   if (read.notUtf8Line != 0) Add({read.notUtf8Line, "", "", "not-utf8", std::string(kNotUtf8Said)});
   if (read.textNamedAsWorkbook) Add({0, "", "", "not-a-workbook", std::string(kNotAWorkbookSaid)});

@@ -270,7 +270,11 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
                                         "[Import:NONE]\nInfo=COA\nAccount_Number=0 0 0\n"
                                         "[Import:TR]\nInfo=TAXRATE\nJurisdiction=0 2 0\nCurrent_EOY_Rate=1 2 0\n"
                                         "[Import:RATES]\nInfo=INTL\nIntlType=EXCHANGE RATE\nCountry Abbreviation=0 2 0\n"
-                                        "Beginning Rate=1 2 0\n");
+                                        "Beginning Rate=1 2 0\n"
+                                        "[Import:JECSV]\nInfo=JE\nJE_Type=0 1 0\nJE_Number=1 1 0\nJE_Caption=2 1 0\n"
+                                        "Account_Number=3 1 0\nAccount_Balance=4 1 0\n");
+  // A journal whose balances FBJ does not write.
+  WriteFile(dir.file("journal.csv"), "A,JE-001,Reclassify\n\n,,,1400,1200.00\n,,,6100,-1200.00\n");
   // A fixed-width journal's amount on a line without its account number.
   WriteFile(dir.file("unnumbered.txt"), "A JE-001\n  Reclassify\n\n    1400        1200.00\n                -1200.00\n");
   // Tax rates of a province the host's list names, one it misspells, one more.
@@ -426,6 +430,11 @@ TEST_F(CommandLine, AReadWithoutAnyValueWarns) {
        "zephrinimport: warning: line 2 of rates.csv holds \"Ontario\", but no \"prov\" jurisdiction list was given "
        "to look it up in, so its Jurisdiction element is empty (2 more values alike): give the host's list with "
        "--jurisdictions FILE\n"},
+      {"read journal.csv -t JECSV --type FBJ -o out.xml", 0, "",
+       "zephrinimport: warning: line 3 of journal.csv gives the Account_Balance \"1200.00\" of an account, which a "
+       "journal read as FBJ does not write (1 more value alike): FBJ, FRJ and FTJ write an account's number and "
+       "transfer from provision, JEBAL its number, balance and override\n"},
+      {"read journal.csv -t JECSV --type JEBAL -o out.xml", 0, "", ""},
       {"read unnumbered.txt -t JOURNAL --type JEBAL --id 1", 0,
        "<JEBAL OBJID=\"1\"><JES><JE_Type>A</JE_Type><JE_Number>JE-001</JE_Number><JE_Caption>Reclassify</JE_Caption>"
        "<Accounts><Acct><Account_Number>1400</Account_Number><Account_Balance>1200.00</Account_Balance>"

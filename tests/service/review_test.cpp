@@ -136,6 +136,13 @@ TEST_F(Review, EachFindingOnAFileMadeForIt) {
        R"({"records":0,"findings":[{"line":0,"item":"","value":"EXCHANGE RATE","code":"kind-mismatch","message":"the )"
        R"(template RATES is an international template of the kind Exchange Rate (1), and the kind 0 (DASTM Chart of )"
        R"(Accounts) reads none of its items: read it as the kind 1"}],"moreFindings":0,"totals":[]})"},
+      // FBJ writes an account's number, not its balance.
+      {"not-written", "A,J1,First\n\n,,,1000,5.00\n,,,2000,-5.00\n", "ADJ", "FBJ",
+       R"({"records":1,"findings":[{"line":3,"item":"Account_Balance","value":"5.00","code":"not-written","message":)"
+       R"("this line gives the Account_Balance \"5.00\" of an account, which this import type does not write (1 more )"
+       R"(value alike): FBJ, FRJ and FTJ write an account's number and transfer from provision, JEBAL its number, )"
+       R"(balance and override"}],"moreFindings":0,"totals":[{"item":"Account_Balance","count":0,"positive":"0.00",)"
+       R"("negative":"0.00","total":"0.00"}]})"},
       {"header-as-record", std::string(kHeader) + "1000,Cash,100.10,1,2\n2000,Loan,-100.10,3,4\n", "TB1", "FCOA",
        R"J({"records":3,"findings":[{"line":1,"item":"Account_Balance","value":"Bal","code":"header-as-record","message":"the first record holds \"Bal\" where the records after it hold valid values: a header row read as a record (the start row is one line too early)"}],"moreFindings":0,)J" +
            std::string(kBalancedTotals)},
